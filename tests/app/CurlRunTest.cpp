@@ -148,7 +148,9 @@ TEST_F(CurlRunTest, FromCurlSavesARequestFileThatExportsTheSameCommand)
                         + upload + u"' --max-time 5 --proxy http://p:1"_s,
                     u"--save"_s, saved });
     ASSERT_EQ(made.status, 0) << made.err.toStdString();
-    EXPECT_TRUE(made.err.contains(u"Not taken over: --proxy"_s)) << made.err.toStdString();
+    EXPECT_TRUE(made.err.contains(u"The proxy is not kept in the request; send with --proxy "
+                                  "http://p:1"_s))
+        << made.err.toStdString();
     EXPECT_TRUE(made.err.contains(u"--max-time"_s)) << made.err.toStdString();
 
     HTTPRequest request;
@@ -172,6 +174,17 @@ TEST_F(CurlRunTest, FromCurlSavesARequestFileThatExportsTheSameCommand)
     EXPECT_EQ(back.url, u"/api/items?x=1"_s);
     // A lone --data-binary @file is read back as a body from that file.
     EXPECT_EQ(FileHelpers::readFile(back.bodyFile), request.Body.ContentBytes());
+    EXPECT_TRUE(back.proxy.isEmpty());
+
+    // The saved proxy goes along, its credentials and bypass list as curl takes them.
+    ASSERT_TRUE(FileHelpers::writeFile(
+        dataDir + u"/pelorinuser.xml"_s,
+        "<userdata><cookies/><history/>"
+        "<proxy mode=\"url\" url=\"http://ann:p%20w@gate:3128\" noproxy=\"\"/></userdata>"));
+    const CurlRequest proxied = ParseCurlCommand(pelorin({ u"--to-curl"_s, saved }).out);
+    EXPECT_EQ(proxied.proxy, u"http://gate:3128"_s);
+    EXPECT_EQ(proxied.proxyUser, u"ann:p w"_s);
+    EXPECT_EQ(proxied.noProxy, u""_s);
 
     const Run bad = pelorin({ u"--from-curl"_s, u"curl 'http://x/"_s, u"--save"_s, saved });
     EXPECT_EQ(bad.status, 2);

@@ -2,6 +2,7 @@
 #include "message/HTTPRequest.h"
 #include "persistence/XmlDocument.h"
 #include "support/NginxServer.h"
+#include "support/ProxyProcess.h"
 #include "support/TestServer.h"
 #include "support/TimingLine.h"
 #include <sys/resource.h>
@@ -526,4 +527,53 @@ TEST_F(HeadlessRunTest, CaFileMakesTheChainTrustedAndAnUnusableCertificateIsBadI
     EXPECT_TRUE(noKey.err.contains(u"pelorin: No private key in "_s + ca))
         << noKey.err.toStdString();
     EXPECT_TRUE(noKey.out.isEmpty());
+}
+
+// --proxy routes the run through tinyproxy (plain in absolute form, TLS through CONNECT) and
+// --noproxy exempts a host, as with curl.
+TEST_F(HeadlessRunTest, ProxyOptionsRouteTheRun)
+{
+    if (const QString why = ProxyProcess::missing(ProxyProcess::Program::Tinyproxy); !why.isEmpty())
+        GTEST_SKIP() << qPrintable(why);
+    ProxyProcess tinyproxy(ProxyProcess::Program::Tinyproxy);
+    ASSERT_TRUE(tinyproxy.start(u"dev"_s, u"s3cret"_s)) << qPrintable(tinyproxy.error());
+    const QString shown = u"http://127.0.0.1:"_s + QString::number(tinyproxy.port());
+    const QString proxy = u"http://dev:s3cret@127.0.0.1:"_s + QString::number(tinyproxy.port());
+
+    RunResult r = runServing({ u"--send"_s, requestFile(u"/index.html"_s),
+                               requestFile(u"/index.html"_s, true), u"--proxy"_s, proxy });
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_EQ(r.out.count("HTTP/1.1 200 OK\r\n"), 2);
+    EXPECT_EQ(r.err.count(u"\nUsing proxy "_s + shown + u" (setting)\n"_s), 2)
+        << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"\nProxy answered CONNECT:\r\nHTTP/1.0 200"_s))
+        << r.err.toStdString();
+
+    r = runServing({ u"--send"_s, requestFile(u"/index.html"_s), u"--proxy"_s, proxy,
+                     u"--noproxy"_s, u"localhost, 127.0.0.0/8"_s });
+    EXPECT_EQ(r.status, 0) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"\nNo proxy (bypass list matches 127.0.0.1)\n"_s))
+        << r.err.toStdString();
+
+    EXPECT_EQ(run({ u"--send"_s, requestFile(u"/"_s), u"--proxy"_s, u"ftp://x:1"_s }).status, 2);
+}
+
+// A proxy that wants credentials fails the file: its answer is shown, but nothing of it (here a
+// cookie) is stored.
+TEST_F(HeadlessRunTest, ProxyRefusalStoresNothing)
+{
+    TestServer proxy;
+    ASSERT_TRUE(proxy.listen()) << qPrintable(proxy.error());
+    const QByteArray answer = "HTTP/1.1 407 Proxy Authentication Required\r\n"
+                              "Set-Cookie: p=1; Max-Age=600\r\nContent-Length: 0\r\n\r\n";
+    proxy.setResponse({ answer });
+    const RunResult r = runServing({ u"--send"_s, requestFile(u"/index.html"_s), u"--proxy"_s,
+                                     proxy.portText().prepend(u"127.0.0.1:"_s) });
+    EXPECT_EQ(r.status, 1) << r.err.toStdString();
+    EXPECT_EQ(r.out, answer);
+    EXPECT_TRUE(proxy.received().startsWith("GET http://127.0.0.1:"));
+    EXPECT_TRUE(r.err.contains(
+        u"ERROR: The proxy wants credentials: HTTP/1.1 407 Proxy Authentication Required"_s))
+        << r.err.toStdString();
+    EXPECT_FALSE(userData().contains("name=\"p\"")) << userData().constData();
 }

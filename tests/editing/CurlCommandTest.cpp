@@ -78,7 +78,8 @@ TEST(CurlCommandTest, ReadsCommandsCopiedFromDeveloperTools)
     EXPECT_TRUE(hand.insecure);
     EXPECT_EQ(hand.headers.first().second, BasicAuthorizationValue(u"\u00fc"_s, u"p"_s));
     EXPECT_EQ(hand.ignoredOptions, (QStringList { u"-s"_s, u"-S"_s, u"-L"_s, u"-o out.txt"_s }));
-    EXPECT_EQ(hand.unknownOptions, (QStringList { u"--proxy http://p:3128"_s, u"--http2"_s }));
+    EXPECT_EQ(hand.unknownOptions, QStringList { u"--http2"_s });
+    EXPECT_EQ(hand.proxy, u"http://p:3128"_s);
 
     CurlRequest form = ParseCurlCommand(
         u"curl -F 'name=Ann' -F 'doc=@/tmp/a b.png;type=image/png' https://x.test/up"_s);
@@ -184,4 +185,26 @@ TEST(CurlCommandTest, ClientCertificateOptionsAreReadAndWritten)
     EXPECT_EQ(back.tls.passphrase, r.tls.passphrase);
     EXPECT_EQ(back.tls.key, r.tls.key);
     EXPECT_EQ(back.tls.caFile, r.tls.caFile);
+}
+
+// -x, -U and --noproxy are read apart from the request (never as its URL) and written back as
+// curl takes them.
+TEST(CurlCommandTest, ProxyOptionsAreReadAndWritten)
+{
+    const CurlRequest r = ParseCurlCommand(
+        u"curl -x http://gate:3128 -U 'ann:p w@' --noproxy localhost,.lan http://a.test/x"_s);
+    ASSERT_TRUE(r) << qPrintable(r.error);
+    EXPECT_EQ(r.server, u"a.test"_s);
+    EXPECT_EQ(r.url, u"/x"_s);
+    EXPECT_TRUE(r.unknownOptions.isEmpty()) << qPrintable(r.unknownOptions.join(u' '));
+    EXPECT_EQ(r.proxy, u"http://gate:3128"_s);
+    EXPECT_EQ(r.noProxy, u"localhost,.lan"_s);
+    EXPECT_EQ(ProxyUrlWithUser(r.proxy, r.proxyUser), u"http://ann:p%20w%40@gate:3128"_s);
+    EXPECT_EQ(ProxyUrlWithUser(u"socks5h://old:x@gate"_s, u"new"_s), u"socks5h://new@gate"_s);
+    EXPECT_EQ(ParseCurlCommand(u"curl -xgate:1 http://a.test/"_s).proxy, u"gate:1"_s);
+
+    EXPECT_EQ(
+        CurlProxyOptions(u"http://gate:3128"_s, u"ann:p w"_s, u""_s),
+        (QStringList { u"-x http://gate:3128"_s, u"--proxy-user 'ann:p w'"_s, u"--noproxy ''"_s }));
+    EXPECT_TRUE(CurlProxyOptions(QString(), u"ann:x"_s, u"*"_s).isEmpty());
 }
